@@ -116,4 +116,21 @@ std::string withEad(const std::string& content, const std::string& signatureHex,
   return content + "EAD" + signatureHex + ending;
 }
 
+std::string damagedKeyPem(const TestKey& key, bool inModulus) {
+  static int counter = 0;
+  const std::string der = keyFolder().file("damaged" + std::to_string(counter++) + ".der"), pem = der + ".pem";
+  if (!run("openssl rsa -traditional -in '" + key.pemPath + "' -outform DER -out '" + der + "'")) return {};
+  std::string bytes = readFile(der);
+  const RsaBytes& part = inModulus ? key.key.modulus : key.privateExponent;
+  const std::size_t at = bytes.find(std::string(part.begin() + 8, part.end()));  // past any leading zeros
+  if (at == std::string::npos) return {};
+  bytes[at + 40] = static_cast<char>(bytes[at + 40] ^ 0x08);
+  writeFile(der, bytes);
+  // Wrapped as PEM by hand: openssl would not write a key it finds inconsistent.
+  if (!run("(echo '-----BEGIN RSA PRIVATE KEY-----'; openssl base64 -in '" + der +
+           "'; echo '-----END RSA PRIVATE KEY-----') > '" + pem + "'"))
+    return {};
+  return pem;
+}
+
 }  // namespace tavex::testing
